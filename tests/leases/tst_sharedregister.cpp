@@ -116,6 +116,53 @@ private slots:
     }
     void cleanupTestCase() { m_pg.stop(); }
 
+    // --register's addresses, the socket folder's two forms among them; an
+    // empty host is "localhost" for libpq.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sslmode");
+        QTest::addColumn<QString>("refusal"); // empty: it reads
+        QTest::newRow("whole") << "postgresql://agence@srv.local:5433/baux?sslmode=require"
+                               << "srv.local" << 5433 << "baux" << "agence" << "require" << "";
+        QTest::newRow("default port") << "postgres://srv/baux" << "srv" << 5432 << "baux" << ""
+                                      << "" << "";
+        QTest::newRow("socket, encoded") << "postgresql://agence@%2Frun%2Fpostgresql/baux"
+                                         << "/run/postgresql" << 5432 << "baux" << "agence" << ""
+                                         << "";
+        QTest::newRow("socket, as option") << "postgresql://agence@:5440/baux?host=/tmp/pg"
+                                           << "/tmp/pg" << 5440 << "baux" << "agence" << "" << "";
+        QTest::newRow("no database") << "postgresql://srv:5432/" << "" << 0 << "" << "" << ""
+                                     << "le nom de la base manque";
+        QTest::newRow("password written") << "postgresql://agence:secret@srv/baux" << "" << 0
+                                          << "" << "" << "" << "le mot de passe ne s'écrit pas";
+        QTest::newRow("bad port") << "postgresql://srv:99999/baux" << "" << 0 << "" << "" << ""
+                                  << "port invalide";
+        QTest::newRow("not an address") << "/srv/baux" << "" << 0 << "" << "" << ""
+                                        << "postgresql://";
+    }
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        QString why;
+        const auto server = serverFromAddress(text, &why);
+        QCOMPARE(server.has_value(), refusal.isEmpty());
+        if (!server) {
+            QVERIFY2(why.contains(refusal), qPrintable(why));
+            return;
+        }
+        QTEST(server->host, "host");
+        QTEST(server->port, "port");
+        QTEST(server->database, "database");
+        QTEST(server->user, "user");
+        QTEST(server->sslmode, "sslmode");
+    }
+
     void leaseLifeCycle_data() { backEnds(); }
     void leaseLifeCycle()
     {
