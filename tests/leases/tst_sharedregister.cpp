@@ -46,8 +46,7 @@ std::vector<Lease> someLeases(const QString& prefix, int count)
 
 // Two desks, each on a thread of its own (a QThread: the server's
 // notifications need one), started together and waited for.
-template <typename A, typename B>
-void runTogether(A a, B b)
+template <typename A, typename B> void runTogether(A a, B b)
 {
     std::unique_ptr<QThread> first(QThread::create(a)), second(QThread::create(b));
     first->start();
@@ -116,6 +115,76 @@ private slots:
     }
     void cleanupTestCase() { m_pg.stop(); }
 
+    // --register's addresses, the socket folder's two forms among them; an
+    // empty host is "localhost" for libpq.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sslmode");
+        QTest::addColumn<QString>("refusal"); // empty: it reads
+        QTest::newRow("whole") << "postgresql://agence@srv.local:5433/baux?sslmode=require"
+                               << "srv.local" << 5433 << "baux"
+                               << "agence"
+                               << "require"
+                               << "";
+        QTest::newRow("default port") << "postgres://srv/baux"
+                                      << "srv" << 5432 << "baux"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("socket, encoded") << "postgresql://agence@%2Frun%2Fpostgresql/baux"
+                                         << "/run/postgresql" << 5432 << "baux"
+                                         << "agence"
+                                         << ""
+                                         << "";
+        QTest::newRow("socket, as option") << "postgresql://agence@:5440/baux?host=/tmp/pg"
+                                           << "/tmp/pg" << 5440 << "baux"
+                                           << "agence"
+                                           << ""
+                                           << "";
+        QTest::newRow("no database") << "postgresql://srv:5432/"
+                                     << "" << 0 << ""
+                                     << ""
+                                     << ""
+                                     << "le nom de la base manque";
+        QTest::newRow("password written") << "postgresql://agence:secret@srv/baux"
+                                          << "" << 0 << ""
+                                          << ""
+                                          << ""
+                                          << "le mot de passe ne s'écrit pas";
+        QTest::newRow("bad port") << "postgresql://srv:99999/baux"
+                                  << "" << 0 << ""
+                                  << ""
+                                  << ""
+                                  << "port invalide";
+        QTest::newRow("not an address") << "/srv/baux"
+                                        << "" << 0 << ""
+                                        << ""
+                                        << ""
+                                        << "postgresql://";
+    }
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        QString why;
+        const auto server = serverFromAddress(text, &why);
+        QCOMPARE(server.has_value(), refusal.isEmpty());
+        if (!server) {
+            QVERIFY2(why.contains(refusal), qPrintable(why));
+            return;
+        }
+        QTEST(server->host, "host");
+        QTEST(server->port, "port");
+        QTEST(server->database, "database");
+        QTEST(server->user, "user");
+        QTEST(server->sslmode, "sslmode");
+    }
+
     void leaseLifeCycle_data() { backEnds(); }
     void leaseLifeCycle()
     {
@@ -181,6 +250,36 @@ private slots:
         QCOMPARE(store.lease(id)->rentCents, 61980);
     }
 
+    // Many revisions at once: one refused (its lease changed) and none is recorded.
+    void revisionsAllOrNothing_data() { backEnds(); }
+    void revisionsAllOrNothing()
+    {
+        skipWithoutServer();
+        const Register reg = freshRegister();
+        LeaseStore store;
+        QVERIFY2(reg.open(store), qPrintable(store.error()));
+        QVERIFY(store.importLeases(someLeases(QStringLiteral("R-"), 3)));
+        std::vector<RevisionRecord> records;
+        std::vector<qint64> versions;
+        const std::vector<Lease> leases = *store.leases();
+        for (const Lease& lease : leases) {
+            records.push_back(revisionOf(lease, day("01/07/2024"), lease.rentCents + 1000));
+            versions.push_back(lease.version);
+        }
+        Lease changed = *store.findLease(QStringLiteral("R-2"));
+        changed.tenant = QStringLiteral("M. Martin");
+        QVERIFY(store.updateLease(changed));
+        int failed = -1;
+        QVERIFY(!store.appendRevisions(records, versions, &failed));
+        QCOMPARE(failed, 2);
+        QCOMPARE(store.errorKind(), StoreError::Conflict);
+        QVERIFY(store.lastRevisions()->empty());
+        QCOMPARE(store.findLease(QStringLiteral("R-0"))->rentCents, 70000);
+        versions[2] = changed.version + 1;
+        QVERIFY2(store.appendRevisions(records, versions, &failed), qPrintable(store.error()));
+        QCOMPARE(store.lastRevisions()->size(), 3u);
+    }
+
     void importAllOrNothing_data() { backEnds(); }
     void importAllOrNothing()
     {
@@ -230,8 +329,9 @@ private slots:
             const bool opened = reg.open(store);
             ready.arrive_and_wait();
             won[n] = opened
-                     && store.appendRevision(revisionOf(lease, day("01/07/2024"), 72000 + n),
-                                             lease.version)
+                     && store
+                            .appendRevision(revisionOf(lease, day("01/07/2024"), 72000 + n),
+                                            lease.version)
                             .has_value();
             kinds[n] = store.errorKind();
         };
@@ -254,28 +354,31 @@ private slots:
         const Register reg = freshRegister();
         LeaseStore setup;
         QVERIFY2(reg.open(setup), qPrintable(setup.error()));
-        const qint64 id = *setup.addLease(makeLease(QStringLiteral("E-1"), day("01/07/2020"), 50000));
+        const qint64 id =
+            *setup.addLease(makeLease(QStringLiteral("E-1"), day("01/07/2020"), 50000));
         std::latch ready(2);
         bool imported = false, edited = false;
-        runTogether([&] {
-            LeaseStore store;
-            store.setBusyTimeout(10000);
-            const bool opened = reg.open(store);
-            ready.arrive_and_wait();
-            imported = opened && store.importLeases(someLeases(QStringLiteral("N-"), 300));
-        }, [&] {
-            LeaseStore store;
-            store.setBusyTimeout(10000);
-            const bool opened = reg.open(store);
-            ready.arrive_and_wait();
-            for (int i = 0; opened && i < 20; ++i) {
-                Lease lease = *store.lease(id);
-                lease.tenant = QStringLiteral("M. Petit %1").arg(i);
-                edited = store.updateLease(lease);
-                if (!edited)
-                    break;
-            }
-        });
+        runTogether(
+            [&] {
+                LeaseStore store;
+                store.setBusyTimeout(10000);
+                const bool opened = reg.open(store);
+                ready.arrive_and_wait();
+                imported = opened && store.importLeases(someLeases(QStringLiteral("N-"), 300));
+            },
+            [&] {
+                LeaseStore store;
+                store.setBusyTimeout(10000);
+                const bool opened = reg.open(store);
+                ready.arrive_and_wait();
+                for (int i = 0; opened && i < 20; ++i) {
+                    Lease lease = *store.lease(id);
+                    lease.tenant = QStringLiteral("M. Petit %1").arg(i);
+                    edited = store.updateLease(lease);
+                    if (!edited)
+                        break;
+                }
+            });
         QVERIFY(imported);
         QVERIFY(edited);
         QCOMPARE(setup.leases()->size(), 301u);
@@ -313,7 +416,8 @@ private slots:
         QVERIFY(file.appendRevision(revisionOf(lease, day("01/07/2024"), 71000)));
         QVERIFY(file.setChargedRents(lease.id, {{day("01/07/2021"), 70003, day("25/06/2021")}}));
         QVERIFY(m_pg.createDatabase(QStringLiteral("copie")));
-        QVERIFY2(server.openServer(m_pg.server(QStringLiteral("copie"))), qPrintable(server.error()));
+        QVERIFY2(server.openServer(m_pg.server(QStringLiteral("copie"))),
+                 qPrintable(server.error()));
         QVERIFY2(file.copyInto(server), qPrintable(file.error()));
         QVERIFY(!file.copyInto(server)); // not empty any more: nothing written twice
         QVERIFY2(copy.open(back.path()), qPrintable(copy.error()));
@@ -344,14 +448,16 @@ private slots:
         QTest::addColumn<QString>("saying");
         const QString user = QString::fromLatin1(PgCluster::kUser);
         const QString guichet = QString::fromLatin1(PgCluster::kPasswordUser);
-        QTest::newRow("server down") << "postgres" << user << "" << 5999
-                                     << StoreError::Unavailable << "ne répond pas";
-        QTest::newRow("wrong password") << "postgres" << guichet << "faux" << PgCluster::kPort
-                                        << StoreError::Password << "mot de passe absent ou incorrect";
+        QTest::newRow("server down")
+            << "postgres" << user << "" << 5999 << StoreError::Unavailable << "ne répond pas";
+        QTest::newRow("wrong password")
+            << "postgres" << guichet << "faux" << PgCluster::kPort << StoreError::Password
+            << "mot de passe absent ou incorrect";
         QTest::newRow("no password") << "postgres" << guichet << "" << PgCluster::kPort
                                      << StoreError::Password << "mot de passe absent ou incorrect";
-        QTest::newRow("no such database") << "absente" << user << "" << PgCluster::kPort
-                                          << StoreError::Unavailable << "n'existe pas sur le serveur";
+        QTest::newRow("no such database")
+            << "absente" << user << "" << PgCluster::kPort << StoreError::Unavailable
+            << "n'existe pas sur le serveur";
         QTest::newRow("newer schema") << "recente" << user << "" << PgCluster::kPort
                                       << StoreError::Newer << "version plus récente";
         QTest::newRow("not a register") << "etrangere" << user << "" << PgCluster::kPort
@@ -369,11 +475,14 @@ private slots:
         QFETCH(QString, saying);
         if (database == u"recente" || database == u"etrangere") {
             QVERIFY(m_pg.createDatabase(database));
-            QVERIFY(m_pg.exec(database, QStringLiteral("CREATE TABLE schema_version (version INTEGER)")));
+            QVERIFY(m_pg.exec(database,
+                              QStringLiteral("CREATE TABLE schema_version (version INTEGER)")));
             if (database == u"recente")
-                QVERIFY(m_pg.exec(database, QStringLiteral("INSERT INTO schema_version VALUES (99)")));
+                QVERIFY(
+                    m_pg.exec(database, QStringLiteral("INSERT INTO schema_version VALUES (99)")));
             else
-                QVERIFY(m_pg.exec(database, QStringLiteral("DROP TABLE schema_version; CREATE TABLE t (x int)")));
+                QVERIFY(m_pg.exec(
+                    database, QStringLiteral("DROP TABLE schema_version; CREATE TABLE t (x int)")));
         }
         RegisterServer server = m_pg.server(database, user);
         server.port = port;
@@ -384,10 +493,15 @@ private slots:
         QCOMPARE(store.errorKind(), kind);
         QVERIFY2(store.error().contains(saying), qPrintable(store.error()));
         if (database == u"recente") // looked at, never migrated
-            QCOMPARE(m_pg.value(database, QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")).toInt(), 1);
+            QCOMPARE(m_pg.value(database,
+                                QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                               "WHERE table_schema = 'public'"))
+                         .toInt(),
+                     1);
         server.password = QString::fromLatin1(PgCluster::kPassword);
         if (user == QString::fromLatin1(PgCluster::kPasswordUser)
-            && m_pg.createDatabase(QStringLiteral("privee"), QString::fromLatin1(PgCluster::kPasswordUser))) {
+            && m_pg.createDatabase(QStringLiteral("privee"),
+                                   QString::fromLatin1(PgCluster::kPasswordUser))) {
             server.database = QStringLiteral("privee");
             QVERIFY2(store.openServer(server), qPrintable(store.error()));
         }
@@ -403,11 +517,13 @@ private slots:
         const RegisterServer address = m_pg.server(QStringLiteral("coupure"));
         LeaseStore setup;
         QVERIFY(setup.openServer(address));
-        const qint64 id = *setup.addLease(makeLease(QStringLiteral("X-1"), day("01/07/2020"), 50000));
+        const qint64 id =
+            *setup.addLease(makeLease(QStringLiteral("X-1"), day("01/07/2020"), 50000));
         const Lease lease = *setup.lease(id);
         const QString holder = QStringLiteral("coupure");
         QVERIFY(m_pg.exec(holder, QStringLiteral("BEGIN")));
-        QVERIFY(m_pg.exec(holder, QStringLiteral("SELECT 1 FROM leases WHERE id = %1 FOR UPDATE").arg(id)));
+        QVERIFY(m_pg.exec(holder,
+                          QStringLiteral("SELECT 1 FROM leases WHERE id = %1 FOR UPDATE").arg(id)));
         bool applied = true;
         StoreError kind = StoreError::None;
         QString said;
@@ -421,13 +537,16 @@ private slots:
             said = store.error();
         }));
         desk->start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_pg.value(QStringLiteral("postgres"), QStringLiteral(
-                                      "SELECT count(*) FROM pg_stat_activity WHERE "
-                                      "application_name = 'Velmaris' AND wait_event_type = 'Lock'")).toInt(),
-                                  1, 20000);
-        QVERIFY(m_pg.exec(QStringLiteral("postgres"), QStringLiteral(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-            "application_name = 'Velmaris' AND wait_event_type = 'Lock'")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_pg.value(QStringLiteral("postgres"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                      "application_name = 'Velmaris' AND wait_event_type = 'Lock'"))
+                .toInt(),
+            1, 20000);
+        QVERIFY(m_pg.exec(
+            QStringLiteral("postgres"),
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                           "application_name = 'Velmaris' AND wait_event_type = 'Lock'")));
         QVERIFY(m_pg.exec(holder, QStringLiteral("ROLLBACK")));
         desk->wait();
         QVERIFY(!applied);
