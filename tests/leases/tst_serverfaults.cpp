@@ -1,0 +1,245 @@
+// The shared register's server when it fails a desk: addresses that do not
+// read, a server down, a refused password, a missing database, a register
+// this program cannot read, a connection cut in the middle of a write.
+#include "leasefixture.h"
+#include "leasestore.h"
+#include "pgcluster.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace velmaris;
+using namespace velmaris::test;
+
+namespace {
+
+RevisionRecord revisionOf(const Lease& lease, const QDate& due, qint64 newRent)
+{
+    RevisionRecord rec;
+    rec.leaseId = lease.id;
+    rec.dueDate = rec.requestDate = rec.effectiveDate = due;
+    rec.oldRentCents = lease.rentCents;
+    rec.newRentCents = newRent;
+    rec.baseQuarter = Quarter(2023, 2);
+    rec.baseValue = 140.59;
+    rec.newQuarter = Quarter(2024, 2);
+    rec.newValue = 145.17;
+    return rec;
+}
+
+} // namespace
+
+class ServerFaults : public QObject {
+    Q_OBJECT
+
+    PgCluster m_pg;
+    bool m_pgUp = false;
+
+private slots:
+    void initTestCase()
+    {
+        m_pgUp = m_pg.start();
+        if (!m_pgUp && !PgCluster::binaries().isEmpty())
+            QFAIL(qPrintable(m_pg.why())); // installed but not working: a fault, not a skip
+    }
+    void cleanupTestCase() { m_pg.stop(); }
+
+    // --register's addresses, the socket folder's two forms among them; an
+    // empty host is "localhost" for libpq.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sslmode");
+        QTest::addColumn<QString>("refusal"); // empty: it reads
+        QTest::newRow("whole") << "postgresql://agence@srv.local:5433/baux?sslmode=require"
+                               << "srv.local" << 5433 << "baux"
+                               << "agence"
+                               << "require"
+                               << "";
+        QTest::newRow("default port") << "postgres://srv/baux"
+                                      << "srv" << 5432 << "baux"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("socket, encoded") << "postgresql://agence@%2Frun%2Fpostgresql/baux"
+                                         << "/run/postgresql" << 5432 << "baux"
+                                         << "agence"
+                                         << ""
+                                         << "";
+        QTest::newRow("socket, as option") << "postgresql://agence@:5440/baux?host=/tmp/pg"
+                                           << "/tmp/pg" << 5440 << "baux"
+                                           << "agence"
+                                           << ""
+                                           << "";
+        QTest::newRow("no database") << "postgresql://srv:5432/"
+                                     << "" << 0 << ""
+                                     << ""
+                                     << ""
+                                     << "le nom de la base manque";
+        QTest::newRow("password written") << "postgresql://agence:secret@srv/baux"
+                                          << "" << 0 << ""
+                                          << ""
+                                          << ""
+                                          << "le mot de passe ne s'écrit pas";
+        QTest::newRow("bad port") << "postgresql://srv:99999/baux"
+                                  << "" << 0 << ""
+                                  << ""
+                                  << ""
+                                  << "port invalide";
+        QTest::newRow("not an address") << "/srv/baux"
+                                        << "" << 0 << ""
+                                        << ""
+                                        << ""
+                                        << "postgresql://";
+    }
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        QString why;
+        const auto server = serverFromAddress(text, &why);
+        QCOMPARE(server.has_value(), refusal.isEmpty());
+        if (!server) {
+            QVERIFY2(why.contains(refusal), qPrintable(why));
+            return;
+        }
+        QTEST(server->host, "host");
+        QTEST(server->port, "port");
+        QTEST(server->database, "database");
+        QTEST(server->user, "user");
+        QTEST(server->sslmode, "sslmode");
+    }
+
+    // What a desk is told when the server is not there, refuses it, or holds
+    // what this program cannot read.
+    void serverFailures_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<StoreError>("kind");
+        QTest::addColumn<QString>("saying");
+        const QString user = QString::fromLatin1(PgCluster::kUser);
+        const QString guichet = QString::fromLatin1(PgCluster::kPasswordUser);
+        QTest::newRow("server down")
+            << "postgres" << user << "" << 5999 << StoreError::Unavailable << "ne répond pas";
+        QTest::newRow("wrong password")
+            << "postgres" << guichet << "faux" << PgCluster::kPort << StoreError::Password
+            << "mot de passe absent ou incorrect";
+        QTest::newRow("no password") << "postgres" << guichet << "" << PgCluster::kPort
+                                     << StoreError::Password << "mot de passe absent ou incorrect";
+        QTest::newRow("no such database")
+            << "absente" << user << "" << PgCluster::kPort << StoreError::Unavailable
+            << "n'existe pas sur le serveur";
+        QTest::newRow("newer schema") << "recente" << user << "" << PgCluster::kPort
+                                      << StoreError::Newer << "version plus récente";
+        QTest::newRow("not a register") << "etrangere" << user << "" << PgCluster::kPort
+                                        << StoreError::Damaged << "n'est pas un registre";
+    }
+    void serverFailures()
+    {
+        if (!m_pgUp)
+            QSKIP(qPrintable(QStringLiteral("PostgreSQL unavailable: ") + m_pg.why()));
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, port);
+        QFETCH(StoreError, kind);
+        QFETCH(QString, saying);
+        if (database == u"recente" || database == u"etrangere") {
+            QVERIFY(m_pg.createDatabase(database));
+            QVERIFY(m_pg.exec(database,
+                              QStringLiteral("CREATE TABLE schema_version (version INTEGER)")));
+            if (database == u"recente")
+                QVERIFY(
+                    m_pg.exec(database, QStringLiteral("INSERT INTO schema_version VALUES (99)")));
+            else
+                QVERIFY(m_pg.exec(
+                    database, QStringLiteral("DROP TABLE schema_version; CREATE TABLE t (x int)")));
+        }
+        RegisterServer server = m_pg.server(database, user);
+        server.port = port;
+        server.password = password;
+        LeaseStore store;
+        QVERIFY(!store.openServer(server));
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.errorKind(), kind);
+        QVERIFY2(store.error().contains(saying), qPrintable(store.error()));
+        if (database == u"recente") // looked at, never migrated
+            QCOMPARE(m_pg.value(database,
+                                QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                               "WHERE table_schema = 'public'"))
+                         .toInt(),
+                     1);
+        server.password = QString::fromLatin1(PgCluster::kPassword);
+        if (user == QString::fromLatin1(PgCluster::kPasswordUser)
+            && m_pg.createDatabase(QStringLiteral("privee"),
+                                   QString::fromLatin1(PgCluster::kPasswordUser))) {
+            server.database = QStringLiteral("privee");
+            QVERIFY2(store.openServer(server), qPrintable(store.error()));
+        }
+    }
+
+    // The server's connection cut while a revision waits inside its
+    // transaction: the desk is told, and nothing of it remains.
+    void connectionCutMidTransaction()
+    {
+        if (!m_pgUp)
+            QSKIP(qPrintable(QStringLiteral("PostgreSQL unavailable: ") + m_pg.why()));
+        QVERIFY(m_pg.createDatabase(QStringLiteral("coupure")));
+        const RegisterServer address = m_pg.server(QStringLiteral("coupure"));
+        LeaseStore setup;
+        QVERIFY(setup.openServer(address));
+        const qint64 id =
+            *setup.addLease(makeLease(QStringLiteral("X-1"), day("01/07/2020"), 50000));
+        const Lease lease = *setup.lease(id);
+        const QString holder = QStringLiteral("coupure");
+        QVERIFY(m_pg.exec(holder, QStringLiteral("BEGIN")));
+        QVERIFY(m_pg.exec(holder,
+                          QStringLiteral("SELECT 1 FROM leases WHERE id = %1 FOR UPDATE").arg(id)));
+        bool applied = true, reopened = false;
+        StoreError kind = StoreError::None;
+        QString said;
+        std::unique_ptr<QThread> desk(QThread::create([&] {
+            LeaseStore store;
+            store.setBusyTimeout(30000);
+            if (!store.openServer(address))
+                return;
+            applied = store.appendRevision(revisionOf(lease, day("01/07/2024"), 52000)).has_value();
+            kind = store.errorKind();
+            said = store.error();
+            // Closed by the cut, it opens again once the server is there.
+            reopened = !store.isOpen() && store.openServer(address) && store.lease(lease.id);
+        }));
+        desk->start();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_pg.value(QStringLiteral("postgres"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                      "application_name = 'Velmaris' AND wait_event_type = 'Lock'"))
+                .toInt(),
+            1, 20000);
+        QVERIFY(m_pg.exec(
+            QStringLiteral("postgres"),
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                           "application_name = 'Velmaris' AND wait_event_type = 'Lock'")));
+        QVERIFY(m_pg.exec(holder, QStringLiteral("ROLLBACK")));
+        desk->wait();
+        QVERIFY(!applied);
+        QCOMPARE(kind, StoreError::Unavailable);
+        QVERIFY2(said.contains(QStringLiteral("coupée")), qPrintable(said));
+        QVERIFY(reopened);
+        QCOMPARE(setup.history(id)->size(), 0u);
+        QCOMPARE(setup.lease(id)->rentCents, 50000);
+        QCOMPARE(setup.lease(id)->version, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerFaults)
+#include "tst_serverfaults.moc"
